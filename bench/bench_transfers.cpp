@@ -55,13 +55,19 @@
 #include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <pwd.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -93,7 +99,11 @@
 // timed from the call until the browser shows the result (the upload looks through the tree
 // first, the download lists it; one entry sends it in several sftp sessions at once), against
 // one `sftp -b` with "put -r"/"get -r" over the same master and against
-// `lftp mirror --parallel=4`. Goal: the browser at least as many files a second as lftp.
+// `lftp mirror --parallel=4`. Goal: the browser at least as many files a second as lftp. Each
+// run's processor time per file is shown too, from the kernel's accounts: this program's own
+// threads, the client processes below it (the ssh master, sftp and the ssh each runs; lftp and
+// its ssh) and the server's sshd with its sessions, apart. Goal: the browser's client side
+// (its threads and what it runs) at most lftp's.
 //
 // Through the browser: the gigabyte uploaded by FileBrowser::upload() into an empty server
 // folder (the upload lists the folder, and one entry puts the file), uploaded over an existing
@@ -1114,6 +1124,36 @@ bool makeSmallTree(Server &s)
     return true;
 }
 
+// The first argument that makes this program run the rest as a command and wait for it and
+// every process below it, however they were orphaned (it is their subreaper): their processor
+// time then counts as its children's, and so below the benchmark's process.
+constexpr const char *ReaperFlag = "--reap-all";
+
+int reapAll(char **command)
+{
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 127;
+    if (child == 0) {
+        ::execv(command[0], command);
+        ::_exit(127);
+    }
+    int status = 0;
+    int childStatus = 127;
+    for (;;) {
+        const pid_t ended = ::wait(&status);
+        if (ended < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (ended == child)
+            childStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return childStatus;
+}
+
 // lftp's mirror of from to to (reverse: local to server), four files at once. The
 // milliseconds, or a negative number when it failed.
 double lftpMirror(const Server &s, const QString &program, const QString &from, const QString &to,
@@ -1136,9 +1176,12 @@ double lftpMirror(const Server &s, const QString &program, const QString &from, 
                  Shell::quoted(to));
     QElapsedTimer timer;
     timer.start();
-    const ProcessRun run =
-        ProcessRun::run(program, {QStringLiteral("-f"), QStringLiteral("/dev/stdin")},
-                        script.toUtf8(), RunTimeoutMs, environment);
+    // Through this program as a reaper (ReaperFlag), so that the processor time of lftp's ssh
+    // children counts below it even where they outlive lftp.
+    const ProcessRun run = ProcessRun::run(QCoreApplication::applicationFilePath(),
+                                           {QString::fromLatin1(ReaperFlag), program,
+                                            QStringLiteral("-f"), QStringLiteral("/dev/stdin")},
+                                           script.toUtf8(), RunTimeoutMs, environment);
     const double taken = ms(timer);
     if (run.exitCode != 0) {
         std::fprintf(stderr, "lftp: %s\n", run.err.right(400).constData());
@@ -1176,6 +1219,69 @@ double sftpBatch(const Server &s, const QStringList &lines)
 double filesPerSecond(int files, double milliseconds)
 {
     return milliseconds > 0 ? files * 1e3 / milliseconds : 0;
+}
+
+// The processor time spent so far, split three ways: this program's own threads; the client
+// side below it (the ssh master, each sftp and the ssh it runs; lftp and its ssh), reaped or
+// still running; and the server side (the fixture's sshd with its sessions and what they
+// run). Read before and after a run, the differences are what the run cost each side,
+// whatever else ran on the machine meanwhile. In milliseconds.
+struct CpuSplit {
+    double own = 0;
+    // Of own, the main thread's (the window's, where the queue and the browser live).
+    double main = 0;
+    double client = 0;
+    double server = 0;
+    // This program's threads' switches away from their core, waits and pre-emptions: how
+    // often they woke, which a loaded machine changes less than the time each wake-up takes.
+    double switches = 0;
+
+    CpuSplit operator-(const CpuSplit &before) const
+    {
+        return {own - before.own, main - before.main, client - before.client,
+                server - before.server, switches - before.switches};
+    }
+};
+
+double clockMs(clockid_t clock)
+{
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+CpuSplit cpuSplit(qint64 sshdPid)
+{
+    const QHash<qint64, ProcessTree::Process> all = ProcessTree::now();
+    const double tick = 1000.0 / double(::sysconf(_SC_CLK_TCK));
+    const qint64 self = ::getpid();
+    qint64 total = all.value(self).ticks;
+    for (const qint64 pid : ProcessTree::descendants(all, self))
+        total += all.value(pid).ticks;
+    qint64 server = all.value(sshdPid).ticks;
+    for (const qint64 pid : ProcessTree::descendants(all, sshdPid))
+        server += all.value(pid).ticks;
+    CpuSplit split;
+    split.own = clockMs(CLOCK_PROCESS_CPUTIME_ID);
+    split.main = clockMs(CLOCK_THREAD_CPUTIME_ID);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    split.switches = double(usage.ru_nvcsw) + double(usage.ru_nivcsw);
+    split.server = double(server) * tick;
+    split.client = double(total) * tick - split.own - split.server;
+    return split;
+}
+
+// A run's processor time per file in microseconds, under counters named prefix_own_us and
+// so on.
+void countCpu(benchmark::State &state, const std::string &prefix, const CpuSplit &spent, int files)
+{
+    const double perFile = 1e3 / double(files);
+    state.counters[prefix + "_own_us"] = spent.own * perFile;
+    state.counters[prefix + "_main_us"] = spent.main * perFile;
+    state.counters[prefix + "_switches"] = spent.switches / double(files);
+    state.counters[prefix + "_client_us"] = spent.client * perFile;
+    state.counters[prefix + "_server_us"] = spent.server * perFile;
 }
 
 // Through the browser ---------------------------------------------------------------------
@@ -1540,8 +1646,11 @@ void smallFiles(benchmark::State &state)
         browser.setProblem(std::nullopt);
         s->sshd.clearBatches();
         Phases phases;
+        const qint64 sshdPid = s->sshd.sshdPid();
+        const CpuSplit queueCpu = cpuSplit(sshdPid);
         const TimedRun timed = throughTheBrowser(*s, row, source, queueTarget, tree, phases);
         const double queued = timed.ms;
+        const CpuSplit queueSpent = cpuSplit(sshdPid) - queueCpu;
         const int sessions = int(s->sshd.sftpArguments().size());
         queue.clearDone();
         queue.clearFailed();
@@ -1551,20 +1660,25 @@ void smallFiles(benchmark::State &state)
         // One sftp batch over the same master.
         const QString sftpTarget = target(QStringLiteral("sftp"));
         const QString recursive = download ? QStringLiteral("get -r ") : QStringLiteral("put -r ");
+        const CpuSplit bareCpu = cpuSplit(sshdPid);
         const double bare = sftpBatch(
             *s, {recursive + quotedRemote(source) + QLatin1Char(' ') + quotedRemote(sftpTarget)});
+        const CpuSplit bareSpent = cpuSplit(sshdPid) - bareCpu;
         const int bareFiles = countFiles(sftpTarget);
 
         // lftp, with connections of its own.
         double mirrored = -1;
         int mirroredFiles = 0;
+        CpuSplit mirrorSpent;
         const QString lftpTarget = target(QStringLiteral("lftp"));
         if (lftpProgram) {
             if (!download) {
                 // lftp makes the target as the test user; nothing may be in the way.
                 QDir(lftpTarget).removeRecursively();
             }
+            const CpuSplit mirrorCpu = cpuSplit(sshdPid);
             mirrored = lftpMirror(*s, *lftpProgram, source, lftpTarget, !download, lftpHome.path());
+            mirrorSpent = cpuSplit(sshdPid) - mirrorCpu;
             mirroredFiles = countFiles(lftpTarget);
         }
         for (const QString &name :
@@ -1582,6 +1696,9 @@ void smallFiles(benchmark::State &state)
         state.counters["queue_fps"] = filesPerSecond(SmallFiles, queued);
         state.counters["sftp_fps"] = filesPerSecond(SmallFiles, bare);
         state.counters["lftp_fps"] = lftpProgram ? filesPerSecond(SmallFiles, mirrored) : 0;
+        countCpu(state, "queue", queueSpent, SmallFiles);
+        countCpu(state, "sftp", bareSpent, SmallFiles);
+        countCpu(state, "lftp", mirrorSpent, SmallFiles);
         MainThreadTicks::count(state, timed.load.gap);
         state.counters["busy_ms"] = timed.load.busy;
         state.counters["held_ms"] = timed.load.held;
@@ -2129,6 +2246,26 @@ struct Summary {
                     mirror > 0 ? qPrintable(QString::number(queue / mirror, 'f', 3)) : "-",
                     mirror > 0 ? belowTarget(queue >= mirror) : "");
         std::printf("  the main thread: %s\n", loadText(name).c_str());
+        const auto cpu = [&](const char *run) {
+            const std::string prefix = run;
+            return std::array<double, 3>{median(values(name, prefix + "_own_us")),
+                                         median(values(name, prefix + "_client_us")),
+                                         median(values(name, prefix + "_server_us"))};
+        };
+        const std::array<double, 3> ours = cpu("queue");
+        const double oursMain = median(values(name, "queue_main_us"));
+        const double oursSwitches = median(values(name, "queue_switches"));
+        const std::array<double, 3> bare = cpu("sftp");
+        const std::array<double, 3> lftp = cpu("lftp");
+        std::printf(
+            "  processor time per file (us, medians; this program's threads + the ssh "
+            "master, sftp and ssh clients | the server's sshd and sessions): the browser "
+            "%.0f (its main thread %.0f; its threads' context switches per file "
+            "%.2f) + %.0f | %.0f; sftp -b %.0f | %.0f; lftp and its "
+            "ssh %.0f | %.0f; client side browser / lftp %s%s\n",
+            ours[0], oursMain, oursSwitches, ours[1], ours[2], bare[1], bare[2], lftp[1], lftp[2],
+            lftp[1] > 0 ? qPrintable(QString::number((ours[0] + ours[1]) / lftp[1], 'f', 3)) : "-",
+            lftp[1] > 0 ? belowTarget(ours[0] + ours[1] <= lftp[1]) : "");
     }
 
     void throughBrowser(int kind)
@@ -2347,6 +2484,8 @@ BENCHMARK(merge)
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], ReaperFlag) == 0)
+        return reapAll(argv + 2);
     // The drawer's measurement draws its widgets offscreen unless a display is asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

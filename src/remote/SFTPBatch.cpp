@@ -17,6 +17,13 @@ QString transferOptions(const SFTPBatch::Options &options)
     return text;
 }
 
+// A line that sends or fetches something, run as it fails or not.
+bool transfers(const QString &line)
+{
+    const QStringView command = QStringView(line).mid(line.startsWith(QLatin1Char('-')) ? 1 : 0);
+    return command.startsWith(QLatin1String("get ")) || command.startsWith(QLatin1String("put "));
+}
+
 // The command and its option, up to the number.
 QString ownership(const QString &command, SFTPBatch::Link link)
 {
@@ -97,7 +104,24 @@ SFTPBatch &SFTPBatch::progress()
 SFTPBatch &SFTPBatch::unit()
 {
     add(OnFailure::Stop, UnitMark);
+    if (!m_units && !m_refusal) {
+        m_units = true;
+        meterIntoUnit(m_lines.size() - 1);
+    }
     return *this;
+}
+
+void SFTPBatch::meterIntoUnit(qsizetype unitAt)
+{
+    const qsizetype meter = m_lines.lastIndexOf(ProgressLine, unitAt);
+    if (meter < 0)
+        return;
+    // What is sent before the units shows the meter as before.
+    for (qsizetype line = meter + 1; line < unitAt; ++line) {
+        if (transfers(m_lines.at(line)))
+            return;
+    }
+    m_lines.move(meter, unitAt);
 }
 
 SFTPBatch &SFTPBatch::gathered()
@@ -205,9 +229,15 @@ SFTPBatch &SFTPBatch::append(const SFTPBatch &other)
 {
     if (m_refusal)
         return *this;
-    if (other.m_refusal)
+    if (other.m_refusal) {
         refuse(*other.m_refusal);
-    else
-        m_lines.append(other.m_lines);
+        return *this;
+    }
+    const qsizetype start = m_lines.size();
+    m_lines.append(other.m_lines);
+    if (!m_units && other.m_units) {
+        m_units = true;
+        meterIntoUnit(m_lines.indexOf(UnitMark, start));
+    }
     return *this;
 }

@@ -71,6 +71,13 @@ public:
     // the units up to gathered() may run side by side. The lines before the first unit run
     // first, those after gathered() once every unit has ended. Each session begins in the
     // login folder: no "cd" may come before the units. A batch run whole ignores the marks.
+    //
+    // The progress meter of a batch with units goes into its first unit (when nothing is sent
+    // between the two), so that only the session that runs that unit draws it: each file's
+    // meter costs sftp writes to its terminal and the reader of that terminal a wake-up or two,
+    // which for thousands of small files in six sessions cost more processor time than
+    // sending them. That session takes the first unit and every few after it, its share of
+    // the work, so its meter goes on about as long as the run.
     SFTPBatch &unit();
     SFTPBatch &gathered();
     // The marks as batch lines: comments, which sftp skips.
@@ -111,7 +118,11 @@ private:
                         const QString &second);
     SFTPBatch &onePath(OnFailure onFailure, const QString &command, const QString &path);
     void refuse(const QString &why);
+    // The first unit mark is at unitAt: the meter before it, if any, moves just after it.
+    void meterIntoUnit(qsizetype unitAt);
 
     QStringList m_lines;
+    // Whether the lines hold a unit mark.
+    bool m_units = false;
     std::optional<QString> m_refusal;
 };

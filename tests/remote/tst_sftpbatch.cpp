@@ -3,6 +3,7 @@
 #include "remote/SFTPText.h"
 #include "remote/SpreadBatch.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using OnFailure = SFTPBatch::OnFailure;
@@ -158,7 +159,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<SFTPBatch>>("files");
         QTest::addColumn<int>("least");
-        QTest::addColumn<QStringList>("lines"); // after "progress"
+        QTest::addColumn<QStringList>("lines"); // after "progress", which the first unit takes
         QTest::addColumn<Refusal>("refusal");
         SFTPBatch a;
         a.put("/l/a", "/srv/.a").rename("/srv/.a", "/srv/a", Rename::Plain);
@@ -172,12 +173,15 @@ private Q_SLOTS:
             << QList<SFTPBatch>{a, b} << 3 << aLines + QStringList{bLine} << Refusal();
         QTest::newRow("as many as the least")
             << QList<SFTPBatch>{a, SFTPBatch(), b} << 3
-            << QStringList{unit} + aLines + QStringList{unit, unit, bLine, gathered} << Refusal();
+            << QStringList{unit, SFTPBatch::ProgressLine} + aLines +
+                   QStringList{unit, unit, bLine, gathered}
+            << Refusal();
         QTest::newRow("no files") << QList<SFTPBatch>() << 3 << QStringList() << Refusal();
         SFTPBatch broken;
         broken.get("/srv/c\nd", "/l/c");
         QTest::newRow("a refused file")
-            << QList<SFTPBatch>{a, broken, b} << 2 << QStringList{unit} + aLines + QStringList{unit}
+            << QList<SFTPBatch>{a, broken, b} << 2
+            << QStringList{unit, SFTPBatch::ProgressLine} + aLines + QStringList{unit}
             << Refusal(SFTP::lineBreakRefusal());
     }
     void appendUnits()
@@ -188,12 +192,60 @@ private Q_SLOTS:
         QFETCH(Refusal, refusal);
         SFTPBatch batch;
         batch.progress().appendUnits(files, least);
-        QCOMPARE(batch.lines(), QStringList{SFTPBatch::ProgressLine} + lines);
+        const bool units = lines.contains(SFTPBatch::UnitMark);
+        QCOMPARE(batch.lines(), units ? lines : QStringList{SFTPBatch::ProgressLine} + lines);
         QCOMPARE(batch.refusal(), refusal);
     }
 
+    // The meter of a batch with units goes into its first unit, so that only one session of a
+    // spread run draws it, whether the units come one by one or in an appended batch; where
+    // something is sent before the units, it stays to show that.
+    void meterInFirstUnit_data()
+    {
+        QTest::addColumn<SFTPBatch>("batch");
+        QTest::addColumn<QStringList>("lines");
+        const QString unit = SFTPBatch::UnitMark;
+        const QString meter = SFTPBatch::ProgressLine;
+        const QString mkdir = "mkdir \"/srv/t\"";
+        const QString putA = "put \"/l/a\" \"/srv/t/a\"";
+        const QString putB = "put \"/l/b\" \"/srv/t/b\"";
+        QTest::newRow("units added") << SFTPBatch()
+                                            .progress()
+                                            .mkdir("/srv/t")
+                                            .unit()
+                                            .put("/l/a", "/srv/t/a")
+                                            .unit()
+                                            .put("/l/b", "/srv/t/b")
+                                     << QStringList{mkdir, unit, meter, putA, unit, putB};
+        SFTPBatch units;
+        units.unit().put("/l/a", "/srv/t/a").unit().put("/l/b", "/srv/t/b");
+        QTest::newRow("units appended") << SFTPBatch().progress().mkdir("/srv/t").append(units)
+                                        << QStringList{mkdir, unit, meter, putA, unit, putB};
+        QTest::newRow("sent before the units")
+            << SFTPBatch().progress().put("/l/a", "/srv/t/a").unit().put("/l/b", "/srv/t/b")
+            << QStringList{meter, putA, unit, putB};
+        QTest::newRow("no meter") << SFTPBatch().mkdir("/srv/t").append(units)
+                                  << QStringList{mkdir, unit, putA, unit, putB};
+        QTest::newRow("no units") << SFTPBatch().progress().put("/l/a", "/srv/t/a")
+                                  << QStringList{meter, putA};
+    }
+    void meterInFirstUnit()
+    {
+        QFETCH(SFTPBatch, batch);
+        QFETCH(QStringList, lines);
+        QCOMPARE(batch.lines(), lines);
+        // Run whole, the meter still comes before anything is sent.
+        const QStringList whole = SpreadBatch::whole(batch.lines());
+        const qsizetype meter = whole.indexOf(SFTPBatch::ProgressLine);
+        const qsizetype sent = whole.indexOf(QRegularExpression(QStringLiteral("put .*")));
+        QVERIFY(sent >= 0);
+        QVERIFY(meter < sent);
+        QCOMPARE(meter < 0, !lines.contains(SFTPBatch::ProgressLine));
+    }
+
     // Units of work dealt out to sessions that run at once: the lines before them first, each
-    // unit whole in one lane, in turn, the lines after them last, and the meter in each part.
+    // unit whole in one lane, in turn, the lines after them last, and the meter in the first
+    // lane alone.
     void spread_data()
     {
         QTest::addColumn<SFTPBatch>("batch");
@@ -215,15 +267,14 @@ private Q_SLOTS:
                                   "\"/srv/t/%1\"")
                 .arg(n);
         };
-        const QString before = QStringLiteral("progress|mkdir \"/srv/t\"");
-        const QString after = QStringLiteral("progress|rename -l \"/srv/t\" \"/srv/u\"");
+        const QString before = QStringLiteral("mkdir \"/srv/t\"");
+        const QString after = QStringLiteral("rename -l \"/srv/t\" \"/srv/u\"");
         QTest::newRow("five units in three lanes")
             << units(5) << 3
-            << QStringList{before, "progress|" + unit(0) + "|" + unit(3),
-                           "progress|" + unit(1) + "|" + unit(4), "progress|" + unit(2), after};
+            << QStringList{before, "progress|" + unit(0) + "|" + unit(3), unit(1) + "|" + unit(4),
+                           unit(2), after};
         QTest::newRow("fewer units than lanes")
-            << units(2) << 4
-            << QStringList{before, "progress|" + unit(0), "progress|" + unit(1), after};
+            << units(2) << 4 << QStringList{before, "progress|" + unit(0), unit(1), after};
         QTest::newRow("one unit") << units(1) << 4 << QStringList();
         QTest::newRow("one lane") << units(5) << 1 << QStringList();
         QTest::newRow("no units") << SFTPBatch().progress().put("/l/a", "/srv/a") << 4

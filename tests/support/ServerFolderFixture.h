@@ -13,6 +13,7 @@
 #include "remote/SFTPConnection.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -74,12 +75,14 @@ protected:
         return result;
     }
 
-    // The batches that moved files, oldest first.
+    // The batches that moved files, oldest first: those that begin with the meter's line, and
+    // the sessions of a run spread over several that draw no meter (only the first does).
     QList<QStringList> transferBatches() const
     {
+        static const QRegularExpression moving(QStringLiteral("^-?(get|put) "));
         QList<QStringList> found;
         for (const QStringList &batch : m_sshd.batches(RemoteText::decode)) {
-            if (batch.value(0) == QLatin1String("progress"))
+            if (batch.value(0) == QLatin1String("progress") || !batch.filter(moving).isEmpty())
                 found.append(batch);
         }
         return found;

@@ -564,9 +564,14 @@ private Q_SLOTS:
         QCOMPARE(content(local(QStringLiteral("site/private/p"))), QByteArray("p"));
         QCOMPARE(localMode(local(QStringLiteral("site"))), 0750u);
         QCOMPARE(localMode(local(QStringLiteral("site/private"))), 0700u);
-        // One session for each lane, and each item in one of them.
+        // One session for each lane, each item in one of them, and the meter in one.
         const QList<QStringList> batches = transferBatches();
         QCOMPARE(batches.size(), std::min(SFTPConnection::Lanes, 5));
+        const auto metered =
+            std::count_if(batches.cbegin(), batches.cend(), [](const QStringList &batch) {
+                return batch.contains(QStringLiteral("progress"));
+            });
+        QCOMPARE(metered, 1);
         QStringList gets;
         for (const QStringList &batch : batches)
             gets.append(batch.filter(QRegularExpression(QStringLiteral("^get "))));

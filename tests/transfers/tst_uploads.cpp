@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <algorithm>
 #include <unistd.h>
 
 using Answer = ClashQuestion::Answer;
@@ -291,14 +292,22 @@ private Q_SLOTS:
         QCOMPARE(contentOf(QStringLiteral("tree/private/p")), QStringLiteral("p"));
         QCOMPARE(remote(QStringLiteral("stat -c %a tree tree/private")), QByteArray("750\n700\n"));
         QVERIFY(leftovers().isEmpty());
-        // The folders, a session for each lane, and the rename.
+        // The folders, a session for each lane (one of them drawing the meter), and the rename.
+        const QList<QStringList> made = batchesWith(QStringLiteral("mkdir "));
+        QVERIFY2(made.size() == 1 && holds(made.first(), {"mkdir \"{w}/.tree.quillmere-{t}\""}),
+                 qPrintable(shown(made)));
         const QList<QStringList> batches = transferBatches();
-        QCOMPARE(batches.size(), 1 + SFTPConnection::Lanes + 1);
-        QVERIFY2(holds(batches.first(), {"mkdir \"{w}/.tree.quillmere-{t}\""}),
-                 qPrintable(shown(batches)));
-        QVERIFY2(matches(batches.last(),
-                         {"progress", "rename -l \"{w}/.tree.quillmere-{t}\" \"{w}/tree\""}),
-                 qPrintable(shown(batches)));
+        QCOMPARE(batches.size(), SFTPConnection::Lanes);
+        const auto metered =
+            std::count_if(batches.cbegin(), batches.cend(), [](const QStringList &batch) {
+                return batch.contains(QStringLiteral("progress"));
+            });
+        QVERIFY2(metered == 1, qPrintable(shown(batches)));
+        const QList<QStringList> renamed = batchesWith(QStringLiteral("rename -l "));
+        QVERIFY2(
+            renamed.size() == 1 &&
+                matches(renamed.first(), {"rename -l \"{w}/.tree.quillmere-{t}\" \"{w}/tree\""}),
+            qPrintable(shown(renamed)));
         QStringList puts;
         for (const QStringList &batch : batches)
             puts.append(batch.filter(QRegularExpression(QStringLiteral("^put "))));
