@@ -30,6 +30,8 @@
 // session's master included). Type: 100 characters typed one by one in the middle of the
 // text; each keystroke is timed from the key press until the editor has compared its text
 // with the saved one (the check that the window's state and the quit question follow).
+// The process's first editor window opens once before the timed ones: it loads the fonts and
+// the style, which the application's windows have loaded before any editor opens there.
 // Close: the window of the editor showing the whole text is closed until the editor is gone;
 // unedited, as the user closes it (nothing to ask), and edited (one character typed) as at quit,
 // which asks nothing (FileEditor::closeAll). Goals: opening under 1 s, every keystroke under
@@ -154,12 +156,26 @@ void closeEditors()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The first editor window of the process, opened before the timed ones: its fonts, font
+// fallbacks and style are loaded then, as the application's own windows have loaded them before
+// any editor opens. Its main thread's busiest stretch, for the summary; negative until then.
+double firstOpenBusiest = -1;
+
 void opening(benchmark::State &state)
 {
     Server *at = server();
     if (!at) {
         state.SkipWithError("no server");
         return;
+    }
+    if (firstOpenBusiest < 0) {
+        const MainThreadTicks ticks;
+        if (!openEditor(*at)) {
+            state.SkipWithError("the editor did not open the file");
+            return;
+        }
+        firstOpenBusiest = ticks.busiest();
+        closeEditors();
     }
     for (auto _ : state) {
         double ms = 0;
@@ -333,6 +349,10 @@ int main(int argc, char **argv)
                     summary.best("Open/", "gap_ms"), summary.gapParts("Open/").c_str(), busiest,
                     held, MainThreadTicks::LateMs,
                     std::max(busiest, held) <= MainThreadTicks::LateMs ? "" : "  above target");
+        std::printf("  (the process's first editor window, opened before these to load the "
+                    "fonts and the style as the application's windows have: its own work between "
+                    "two ticks at most %.1f ms)\n",
+                    firstOpenBusiest);
     }
     if (!summary.values("Type/", "keystroke_ms").empty()) {
         std::printf("Typing %d characters into it: %.2f ms a keystroke with the check, longest "

@@ -10,6 +10,7 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "TransfersOf.h"
+#include "TreeCpu.h"
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
@@ -1890,7 +1891,12 @@ void relay(benchmark::State &state)
         std::pair<double, double> bare{-1, -1};
         MainThreadLoad load;
         RelayPhases phases;
+        // The processor time each way cost, all processes counted: what a slower leg waited
+        // for, a core or the disk, adds none.
+        double relayCpu = -1;
+        double bareCpu = -1;
         for (const bool viaQueue : {queueFirst, !queueFirst}) {
+            const double cpuBefore = treeCpuMs();
             if (viaQueue) {
                 target->setHighlighted({});
                 target->setProblem(std::nullopt);
@@ -1901,6 +1907,7 @@ void relay(benchmark::State &state)
                 transfersOf(*target).bring({s->remoteBig()}, &transfersOf(source), queueFolder);
                 queued = relayed(source, *target, name, timer, phases);
                 load = loadOf(ticks);
+                relayCpu = treeCpuMs() - cpuBefore;
                 // The staging folder goes off the main thread while the list is shown again.
                 QElapsedTimer removing;
                 removing.start();
@@ -1914,6 +1921,7 @@ void relay(benchmark::State &state)
                 // The same ticks beside the bare runs, as with the other cases.
                 const MainThreadTicks alike;
                 bare = bareRuns();
+                bareCpu = treeCpuMs() - cpuBefore;
             }
             // The file whole, and nothing beside it: no temporary, no staging folder.
             const QString &arrived = viaQueue ? queueTarget : bareTarget;
@@ -1944,6 +1952,8 @@ void relay(benchmark::State &state)
         state.counters["handover_ms"] = phases.sendStarted - phases.fetched;
         state.counters["send_ms"] = phases.sent - phases.sendStarted;
         state.counters["after_ms"] = queued - phases.sent;
+        state.counters["relay_cpu_ms"] = relayCpu;
+        state.counters["bare_cpu_ms"] = bareCpu;
     }
     s->settings->set(Settings::FilesExisting, Settings::FilesExisting.fallback);
     QDir(queueFolder).removeRecursively();
@@ -2229,6 +2239,8 @@ struct Summary {
         const std::vector<double> sends = values(name, "send_ms");
         const std::vector<double> after = values(name, "after_ms");
         const std::vector<double> gaps = values(name, "gap_ms");
+        const std::vector<double> relayCpu = values(name, "relay_cpu_ms");
+        const std::vector<double> bareCpu = values(name, "bare_cpu_ms");
         std::printf("1 GiB copied between two servers (the fixture as 127.0.0.1 and as localhost), "
                     "from the call of bring() until the target highlights it, against a bare get "
                     "plus a bare put:\n");
@@ -2241,6 +2253,9 @@ struct Summary {
                         pair + 1, relays[pair], gets[pair], puts[pair], gets[pair] + puts[pair],
                         ratios.back(), before[pair], fetches[pair], handovers[pair], sends[pair],
                         after[pair], gaps[pair]);
+            std::printf("    processor time, every process of the run counted: relay %.0f ms, "
+                        "bare %.0f ms, relay / bare %.3f\n",
+                        relayCpu[pair], bareCpu[pair], relayCpu[pair] / bareCpu[pair]);
         }
         const double bare = median(gets) + median(puts);
         const double ratio = median(relays) / bare;
@@ -2248,6 +2263,10 @@ struct Summary {
                     "%.3f (median of the pairs' ratios %.3f; goal at most %.2f)%s\n",
                     median(relays), median(gets), median(puts), bare, ratio, median(ratios),
                     RelayGoal, belowTarget(ratio <= RelayGoal));
+        std::printf("  processor time at the median: relay %.0f ms, bare %.0f ms, relay / bare "
+                    "%.3f: where a pair's times differ more, its slower side waited (for a core "
+                    "or the disk)\n",
+                    median(relayCpu), median(bareCpu), median(relayCpu) / median(bareCpu));
         std::printf("  the main thread during the relays: %s\n", loadText(name).c_str());
     }
 };

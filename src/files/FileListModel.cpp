@@ -163,9 +163,12 @@ struct FileListModel::Prepared {
     bool reset = false;
     // The rows are search results.
     bool flat = false;
-    // For another folder: the new tree and its rows by identifier.
+    // For another folder, or a swap: the new tree and its rows by identifier.
     std::unique_ptr<Node> root;
     ById byId;
+    Swap swap = Swap::None;
+    // Of a swap: the rows of the new tree whose values differ from those shown before.
+    std::vector<Node *> changed;
     // For the same folder: the wanted rows of each level.
     Wanted wanted;
 };
@@ -199,7 +202,7 @@ void FileListModel::update()
     // Never outdated: nothing else runs on this thread meanwhile.
     const std::atomic<quint64> now{generation};
     apply(prepared(std::move(listing), m_filter, m_showHidden, m_foldersFirst, m_sortOrder, flat,
-                   reset, generation, now));
+                   reset, nullptr, generation, now));
 }
 
 void FileListModel::compute()
@@ -209,7 +212,10 @@ void FileListModel::compute()
     qsizetype rows = listing.rows.size();
     for (const QList<RemoteFile> &inside : std::as_const(listing.children))
         rows += inside.size();
-    if (rows < m_backgroundRows) {
+    // A large list that becomes a small one (a name filter that hides most rows) is changed
+    // off the main thread too: taking its rows out one by one would cost the main thread a
+    // lookup for each.
+    if (std::max(rows, m_byId.size()) < m_backgroundRows) {
         update();
         return;
     }
@@ -227,10 +233,10 @@ void FileListModel::compute()
     // copied): it touches nothing of this model, which may be gone when it ends.
     land(QtConcurrent::run(&readingPool(),
                            [listing = std::move(listing), filter = m_filter, hidden = m_showHidden,
-                            first = m_foldersFirst, order = m_sortOrder, flat, reset, generation,
-                            latest = m_latest]() mutable {
+                            first = m_foldersFirst, order = m_sortOrder, flat, reset,
+                            before = m_shown, generation, latest = m_latest]() mutable {
                                return prepared(std::move(listing), filter, hidden, first, order,
-                                               flat, reset, generation, *latest);
+                                               flat, reset, std::move(before), generation, *latest);
                            }));
 }
 
@@ -261,7 +267,8 @@ QCoro::Task<void> FileListModel::land(QFuture<std::shared_ptr<Prepared>> computi
 std::shared_ptr<FileListModel::Prepared>
 FileListModel::prepared(FileListing listing, const QString &filter, bool showHidden,
                         bool foldersFirst, const SortOrder &sortOrder, bool flat, bool reset,
-                        quint64 generation, const std::atomic<quint64> &latest)
+                        std::shared_ptr<const Shown> before, quint64 generation,
+                        const std::atomic<quint64> &latest)
 {
     auto result = std::make_shared<Prepared>();
     result->generation = generation;
@@ -278,7 +285,12 @@ FileListModel::prepared(FileListing listing, const QString &filter, bool showHid
     const QList<const RemoteFile *> &outline = result->shown->rows;
     if (latest.load() != generation)
         return nullptr;
-    if (reset) {
+    // Rows the tree shown has none in common with, or many runs of new and gone rows (a name
+    // filter typed): changing the tree row by row would cost the main thread a lookup or two
+    // in the identifiers for every row; a tree made here is swapped in at once.
+    if (!reset && before && !before->flat && !flat && before->listing.folder == from.folder)
+        result->swap = swapFor(before->rows, outline);
+    if (reset || result->swap != Swap::None) {
         result->root = std::make_unique<Node>();
         ById &byId = result->byId;
         byId.reserve(outline.size());
@@ -289,6 +301,21 @@ FileListModel::prepared(FileListing listing, const QString &filter, bool showHid
                 row->parent.isEmpty() || flat ? result->root.get() : byId.value(row->parent);
             if (parent)
                 parent->children.push_back(made(parent, *row, byId));
+        }
+        if (result->swap == Swap::Relaid) {
+            QHash<QString, const RemoteFile *> shownBefore;
+            shownBefore.reserve(before->rows.size());
+            for (const RemoteFile *row : before->rows)
+                shownBefore.insert(row->id(), row);
+            const auto walk = [&](const auto &self, const Node &parent) -> void {
+                for (const std::unique_ptr<Node> &child : parent.children) {
+                    const RemoteFile *was = shownBefore.value(child->id);
+                    if (was && !(*was == child->file))
+                        result->changed.push_back(child.get());
+                    self(self, *child);
+                }
+            };
+            walk(walk, *result->root);
         }
         return result;
     }
@@ -316,6 +343,13 @@ void FileListModel::apply(std::shared_ptr<Prepared> prepared)
     const bool reset = prepared->reset;
     m_inputsChanged = false;
     m_flat = prepared->flat;
+    // The rows of the expanded folders now: a folder row that comes back (hidden by a name
+    // filter, then shown again) is another row, which the views have not expanded.
+    QHash<QString, const Node *> openRows;
+    if (!reset) {
+        for (const QString &id : std::as_const(m_expanded))
+            openRows.insert(id, m_byId.value(id));
+    }
     if (reset) {
         // The same folder in another order or filter keeps its selected rows.
         const bool kept = prepared->shown->listing.folder == m_folder;
@@ -328,6 +362,26 @@ void FileListModel::apply(std::shared_ptr<Prepared> prepared)
         endResetModel();
         if (kept)
             reselect(selected);
+    } else if (prepared->swap != Swap::None) {
+        if (!swapped(*prepared)) {
+            // Not the tree it was made against (never expected): a new list, the selection
+            // kept.
+            const Selected selected = this->selected();
+            beginResetModel();
+            std::swap(m_root, prepared->root);
+            std::swap(m_byId, prepared->byId);
+            endResetModel();
+            reselect(selected);
+        }
+    } else if (prepared->wanted.rows.empty() && !m_root->children.empty()) {
+        // Every row goes (a name filter that hides them all): the lookup goes with the tree,
+        // freed off the main thread, instead of row by row.
+        beginRemoveRows(QModelIndex(), 0, int(m_root->children.size()) - 1);
+        std::unique_ptr<Node> gone = std::exchange(m_root, std::make_unique<Node>());
+        ById forgotten = std::exchange(m_byId, {});
+        endRemoveRows();
+        const qsizetype rows = forgotten.size();
+        letGo(std::make_pair(std::move(gone), std::move(forgotten)), rows);
     } else {
         sync(m_root.get(), prepared->wanted);
     }
@@ -341,7 +395,7 @@ void FileListModel::apply(std::shared_ptr<Prepared> prepared)
     letGo(std::move(prepared), old);
     QStringList opened;
     for (const QString &id : std::as_const(m_expanded)) {
-        if (reset || !was.contains(id))
+        if (reset || !was.contains(id) || openRows.value(id) != m_byId.value(id))
             opened.append(id);
     }
     opened.sort();
@@ -357,6 +411,83 @@ void FileListModel::apply(std::shared_ptr<Prepared> prepared)
         if (const QModelIndex index = indexOf(id); index.isValid())
             Q_EMIT expansionChanged(index, false);
     }
+}
+
+FileListModel::Swap FileListModel::swapFor(const QList<const RemoteFile *> &before,
+                                           const QList<const RemoteFile *> &after)
+{
+    if (after.isEmpty())
+        return Swap::None;
+    if (before.isEmpty())
+        return Swap::Inserted;
+    // The same rows in the same order (a listing refreshed): changed in place.
+    if (before.size() == after.size()) {
+        qsizetype i = 0;
+        while (i < before.size() && before.at(i)->name == after.at(i)->name &&
+               before.at(i)->parent == after.at(i)->parent)
+            ++i;
+        if (i == before.size())
+            return Swap::None;
+    }
+    QSet<QString> was;
+    was.reserve(before.size());
+    for (const RemoteFile *row : before)
+        was.insert(row->id());
+    QSet<QString> now;
+    now.reserve(after.size());
+    for (const RemoteFile *row : after)
+        now.insert(row->id());
+    // Runs of rows gone from the rows before, then of rows new among those after.
+    const auto runs = [](const QList<const RemoteFile *> &rows, const QSet<QString> &other) {
+        qsizetype count = 0;
+        bool inRun = false;
+        for (const RemoteFile *row : rows) {
+            const bool differs = !other.contains(row->id());
+            if (differs && !inRun)
+                ++count;
+            inRun = differs;
+            if (count > ManyRuns)
+                break;
+        }
+        return count;
+    };
+    const qsizetype gone = runs(before, now);
+    if (gone > ManyRuns || gone + runs(after, was) > ManyRuns)
+        return Swap::Relaid;
+    return Swap::None;
+}
+
+bool FileListModel::swapped(Prepared &prepared)
+{
+    if (prepared.swap == Swap::Inserted) {
+        if (!m_root->children.empty())
+            return false;
+        if (!prepared.root->children.empty()) {
+            beginInsertRows(QModelIndex(), 0, int(prepared.root->children.size()) - 1);
+            std::swap(m_root, prepared.root);
+            std::swap(m_byId, prepared.byId);
+            endInsertRows();
+        }
+        return true;
+    }
+    // Each index the views hold follows its row into the new tree, by identifier; those of
+    // rows that went become invalid.
+    Q_EMIT layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before) {
+        const Node *was = node(index);
+        const Node *now = was ? prepared.byId.value(was->id) : nullptr;
+        after.append(now ? createIndex(now->row, index.column(), const_cast<Node *>(now))
+                         : QModelIndex());
+    }
+    std::swap(m_root, prepared.root);
+    std::swap(m_byId, prepared.byId);
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
+    changedRows(std::move(prepared.changed));
+    return true;
 }
 
 std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, RemoteFile row, ById &byId)
@@ -649,13 +780,20 @@ void FileListModel::changed(const QList<qsizetype> &wanted, const std::vector<No
         node->file = std::move(file);
         changed.push_back(node);
     }
-    std::sort(changed.begin(), changed.end(),
-              [](const Node *a, const Node *b) { return a->row < b->row; });
-    for (size_t first = 0; first < changed.size();) {
+    changedRows(std::move(changed));
+}
+
+void FileListModel::changedRows(std::vector<Node *> rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const Node *a, const Node *b) {
+        return a->parent != b->parent ? a->parent < b->parent : a->row < b->row;
+    });
+    for (size_t first = 0; first < rows.size();) {
         size_t last = first;
-        while (last + 1 < changed.size() && changed[last + 1]->row == changed[last]->row + 1)
+        while (last + 1 < rows.size() && rows[last + 1]->parent == rows[first]->parent &&
+               rows[last + 1]->row == rows[last]->row + 1)
             ++last;
-        Q_EMIT dataChanged(indexOf(changed[first]), indexOf(changed[last], ColumnCount - 1));
+        Q_EMIT dataChanged(indexOf(rows[first]), indexOf(rows[last], ColumnCount - 1));
         first = last + 1;
     }
 }

@@ -28,8 +28,10 @@ template <typename T> class QFuture;
 // and the expanded folders stay with their rows. A large listing is ordered, filtered and, for a
 // new folder or another filter or order, built into rows off the main thread; only the latest
 // of those computations lands, and the main thread then only swaps the rows in (keeping the
-// selected rows and the expanded folders of the same folder) or changes those that differ.
-// Main thread only.
+// selected rows and the expanded folders of the same folder) or changes those that differ;
+// rows of the same folder that differ from those shown in many runs (a name filter typed), or
+// that come into an empty list, are built off the main thread too and swapped in as inserted
+// rows or one new layout, never as a new list. Main thread only.
 //
 // Columns: name, size, modified, permissions, owner, group; their ids in the saved layout are
 // FileColumns::ids(), in this order.
@@ -113,7 +115,8 @@ public:
     // its rows are being computed off the main thread.
     bool isUpdating() const { return m_scheduled || m_computing; }
     // Listings of at least this many rows, those of expanded folders counted, are computed off
-    // the main thread; smaller ones at once, so that small lists change without delay.
+    // the main thread, and so are those of a list that shows that many; smaller ones at once,
+    // so that small lists change without delay.
     static constexpr qsizetype BackgroundRows = 3000;
     // More runs of rows removed and inserted at one level than this change it as one new
     // layout instead.
@@ -182,13 +185,32 @@ private:
         return true;
     }
     // The rows of the listing as this model's inputs order them: a new tree when the listing
-    // is of another folder, else the wanted rows of each level. Touches no member: it runs on
-    // any thread. Gives up (returns nothing) once `latest` has moved past `generation`.
-    static std::shared_ptr<Prepared> prepared(FileListing listing, const QString &filter,
-                                              bool showHidden, bool foldersFirst,
-                                              const SortOrder &sortOrder, bool flat, bool reset,
-                                              quint64 generation,
-                                              const std::atomic<quint64> &latest);
+    // is of another folder, else the wanted rows of each level; of the same folder, also a new
+    // tree when the rows shown before (`before`, which the tree holds when the result lands)
+    // were none or differ from these in many runs (swapped in without a reset). Touches no
+    // member: it runs on any thread. Gives up (returns nothing) once `latest` has moved past
+    // `generation`.
+    static std::shared_ptr<Prepared>
+    prepared(FileListing listing, const QString &filter, bool showHidden, bool foldersFirst,
+             const SortOrder &sortOrder, bool flat, bool reset, std::shared_ptr<const Shown> before,
+             quint64 generation, const std::atomic<quint64> &latest);
+    // Of a new tree for the same folder: how it is swapped in and what the views are told.
+    enum class Swap {
+        // Not at all: the wanted rows change the tree in place.
+        None,
+        // The tree shown is empty: the new rows are inserted.
+        Inserted,
+        // Many runs of rows removed or inserted: one new layout, the views' indexes following
+        // their rows.
+        Relaid,
+    };
+    static Swap swapFor(const QList<const RemoteFile *> &before,
+                        const QList<const RemoteFile *> &after);
+    // Swaps the prepared tree in as its swap says; false when it can't be (the tree shown is
+    // not the one it was prepared against).
+    bool swapped(Prepared &prepared);
+    // Tells the views of the rows whose values changed, in runs of neighbouring rows.
+    void changedRows(std::vector<Node *> rows);
     // Shows the rows of the computation once it ends, unless a later one was asked for.
     QCoro::Task<void> land(QFuture<std::shared_ptr<Prepared>> computing);
     // Shows the computed rows: swaps the tree in, or changes the rows that differ.

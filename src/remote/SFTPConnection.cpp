@@ -16,6 +16,7 @@
 #include "remote/SFTPText.h"
 #include "remote/SpreadBatch.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QFile>
@@ -159,8 +160,13 @@ public:
     explicit BatchFile(QString path) : m_path(std::move(path)) { batchFiles().insert(m_path); }
     ~BatchFile()
     {
-        QFile::remove(m_path);
-        batchFiles().remove(m_path);
+        // Removing a file may wait for the disk (where freed blocks are discarded at once, an
+        // unlink takes tens of milliseconds): not on the window's thread. The file stays
+        // listed until it is gone, so that a quit meanwhile removes it all the same.
+        const QString path = m_path;
+        QtConcurrent::run(&readingPool(), [path] {
+            QFile::remove(path);
+        }).then(QCoreApplication::instance(), [path] { batchFiles().remove(path); });
     }
     BatchFile(const BatchFile &) = delete;
     BatchFile &operator=(const BatchFile &) = delete;

@@ -7,8 +7,10 @@
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
+#include "files/FilesSettings.h"
 #include "files/ServerChanges.h"
 #include "platform/Defaults.h"
+#include "platform/NotificationHub.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "remote/ReadingPool.h"
@@ -518,6 +520,44 @@ private Q_SLOTS:
         }
         if (change == QLatin1String("sort"))
             QCOMPARE(names().mid(0, 3), (QStringList{"tosub", "sub", "toa"}));
+    }
+
+    // A name filter that hides every row, then none, computed off the main thread: the rows go
+    // and come back as rows removed and inserted, never as a new list, and the expanded folder
+    // comes back expanded, the views told so.
+    void nameFilterHidesAllThenNone()
+    {
+        m_model->setBackgroundRows(0);
+        m_browser->toggle(m_model->file(m_model->indexOf(QStringLiteral("sub"))));
+        QTRY_COMPARE(m_model->rowCount(m_model->indexOf(QStringLiteral("sub"))), 2);
+        QTRY_VERIFY(!m_model->isUpdating());
+        select({QStringLiteral("Zed")});
+        const QStringList before = names();
+        const ModelSignals counted(*m_model);
+        QSignalSpy expansion(m_model.get(), &FileListModel::expansionChanged);
+        settings().set(Settings::FilesHideFiltered, true);
+        settings().set(Settings::FilesFilters, QStringLiteral("*"));
+        NotificationHub::instance().postNameFiltersChanged();
+        QTRY_COMPARE(m_model->rowCount(), 0);
+        QTRY_VERIFY(!m_model->isUpdating());
+        QCOMPARE(counted.removed, 6);
+        QCOMPARE(m_model->indexOf(QStringLiteral("sub/inner.txt")), QModelIndex());
+
+        settings().set(Settings::FilesFilters, QString());
+        NotificationHub::instance().postNameFiltersChanged();
+        QTRY_COMPARE(m_model->rowCount(), 6);
+        QTRY_VERIFY(!m_model->isUpdating());
+        QCOMPARE(names(), before);
+        QCOMPARE(counted.inserted, 6);
+        QCOMPARE(counted.resets + counted.layouts, 0);
+        // The rows are new: what was selected went with them.
+        QCOMPARE(selected(), QStringList());
+        const QModelIndex sub = m_model->indexOf(QStringLiteral("sub"));
+        QCOMPARE(m_model->rowCount(sub), 2);
+        QVERIFY(m_model->isExpanded(sub));
+        QVERIFY(!expansion.isEmpty());
+        QCOMPARE(expansion.last().at(0).value<QModelIndex>(), sub);
+        QCOMPARE(expansion.last().at(1).toBool(), true);
     }
 
     // Another folder is another list: one reset, nothing selected.

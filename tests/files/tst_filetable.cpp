@@ -1,8 +1,11 @@
 #include "TempSettings.h"
 #include "files/FileColumns.h"
 #include "files/FileListModel.h"
+#include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/ui/FileTable.h"
+#include "platform/Defaults.h"
+#include "platform/NotificationHub.h"
 #include "platform/Shortcuts.h"
 
 #include <QAction>
@@ -368,6 +371,118 @@ private Q_SLOTS:
                  table.leastWidth(FileListModel::SizeColumn));
         QCOMPARE(layout.widths.value(QStringLiteral("modified")),
                  table.leastWidth(FileListModel::ModifiedColumn));
+    }
+
+    // Name filters typed into a large list, one after the other: rows hidden here and there,
+    // every other one, all of them, and all back again. Whichever way the list takes the new
+    // rows, the table shows exactly the rows that stay, in order, the selected ones that stay
+    // selected, the current row current and the open folder open.
+    void nameFiltersTyped_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        // Lists of at least this many rows change off the main thread.
+        QTest::addColumn<int>("background");
+        QTest::newRow("a few hidden") << QStringList{QStringLiteral("f000*")} << 0;
+        QTest::newRow("every other hidden") << QStringList{QStringLiteral("*.log")} << 0;
+        QTest::newRow("every other, then a few")
+            << QStringList{QStringLiteral("*.log"), QStringLiteral("f000*")} << 0;
+        QTest::newRow("all hidden, then none")
+            << QStringList{QStringLiteral("*"), QStringLiteral("*.l")} << 0;
+        QTest::newRow("all hidden, then every other")
+            << QStringList{QStringLiteral("*"), QStringLiteral("*.log")} << 0;
+        // The list left is a small one.
+        QTest::newRow("large to small: every other hidden")
+            << QStringList{QStringLiteral("*.txt")} << 300;
+        QTest::newRow("large to small: all hidden, then none")
+            << QStringList{QStringLiteral("*"), QStringLiteral("*.l")} << 300;
+    }
+    void nameFiltersTyped()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(int, background);
+        constexpr int Files = 400;
+        QStringList names;
+        for (int i = 0; i < Files; ++i) {
+            const QString name = QStringLiteral("f%1.%2")
+                                     .arg(i, 4, 10, QLatin1Char('0'))
+                                     .arg(i % 2 ? QStringLiteral("log") : QStringLiteral("txt"));
+            QFile file(m_dir->filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            names.append(name);
+        }
+        for (const QString &inner : {QStringLiteral("inner.log"), QStringLiteral("inner.txt")}) {
+            QFile file(m_dir->filePath(QStringLiteral("docs/") + inner));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        // Changes computed off the main thread, as those of a large folder.
+        m_model->setBackgroundRows(background);
+        m_browser->reload();
+        QTRY_COMPARE(m_model->rowCount(), Files + 2);
+        m_model->setExpanded(m_model->indexOf(QStringLiteral("docs")), true);
+        QTRY_COMPARE(m_model->rowCount(m_model->indexOf(QStringLiteral("docs"))), 2);
+        QTRY_VERIFY(m_table->isExpanded(m_model->indexOf(QStringLiteral("docs"))));
+        const QSet<QString> chosen{QStringLiteral("f0010.txt"), QStringLiteral("f0011.log"),
+                                   QStringLiteral("f0301.log"), QStringLiteral("notes.txt"),
+                                   QStringLiteral("docs/inner.txt")};
+        for (const QString &id : chosen)
+            select(id);
+        const QString current = QStringLiteral("f0200.txt");
+        m_table->selectionModel()->setCurrentIndex(m_model->indexOf(current),
+                                                   QItemSelectionModel::NoUpdate);
+        QCOMPARE(m_table->selectedIds(), chosen);
+
+        Defaults &settings = m_settings->defaults();
+        settings.set(Settings::FilesHideFiltered, true);
+        QSet<QString> stillSelected = chosen;
+        bool stillCurrent = true;
+        for (const QString &filter : std::as_const(typed)) {
+            settings.set(Settings::FilesFilters, filter);
+            NotificationHub::instance().postNameFiltersChanged();
+            const auto hidden = [&filter](const QString &name) {
+                return QDir::match(filter, name);
+            };
+            // What should show: the folder and its rows, then the files, by name.
+            QStringList wanted;
+            if (!hidden(QStringLiteral("docs"))) {
+                wanted.append(QStringLiteral("docs"));
+                for (const QString &inner :
+                     {QStringLiteral("inner.log"), QStringLiteral("inner.txt")}) {
+                    if (!hidden(inner))
+                        wanted.append(QStringLiteral("docs/") + inner);
+                }
+            }
+            for (const QString &name : std::as_const(names)) {
+                if (!hidden(name))
+                    wanted.append(name);
+            }
+            if (!hidden(QStringLiteral("notes.txt")))
+                wanted.append(QStringLiteral("notes.txt"));
+            for (const QString &id : chosen) {
+                if (!wanted.contains(id))
+                    stillSelected.remove(id);
+            }
+            stillCurrent = stillCurrent && wanted.contains(current);
+            // The list first (a folder's rows may come a turn after the folder's).
+            const auto listed = [this] {
+                QStringList ids;
+                for (const RemoteFile &row : m_model->rows())
+                    ids.append(row.id());
+                return ids;
+            };
+            QTRY_VERIFY(!m_model->isUpdating() && listed() == wanted);
+
+            // The rows the table lays out, walked as the keyboard walks them.
+            QStringList shown;
+            for (QModelIndex row = m_table->model()->index(0, 0); row.isValid();
+                 row = m_table->indexBelow(row))
+                shown.append(row.data(FileListModel::IdRole).toString());
+            QCOMPARE(shown, wanted);
+            QCOMPARE(m_table->selectedIds(), stillSelected);
+            QCOMPARE(m_table->currentIndex().data(FileListModel::IdRole).toString(),
+                     stillCurrent ? current : QString());
+            const QModelIndex docs = m_model->indexOf(QStringLiteral("docs"));
+            QCOMPARE(m_table->isExpanded(docs), docs.isValid() && m_model->isExpanded(docs));
+        }
     }
 };
 

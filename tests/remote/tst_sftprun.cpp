@@ -281,7 +281,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_gate.open();
-        QCOMPARE(batchFiles(), QStringList());
+        // Removed off the window's thread once the run has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(batchFiles(), QStringList(), QuillmereTryMs);
     }
 
     void commandLineAndBatch_data()

@@ -164,8 +164,18 @@ QCoro::Task<void> CodeTextView::made(QString text, quint64 load)
     }
     if (load != m_load)
         co_return;
+    // Taking a document lays out every block of it afresh, and the first look at a block after
+    // that walks them all again for the widest line: each a pass over tens of thousands of
+    // lines on the window's thread. The view is made editable a turn later, so that the two
+    // don't hold one turn together.
     adopt(std::exchange(result->document, nullptr));
-    finishLoad();
+    QMetaObject::invokeMethod(
+        this,
+        [this, load] {
+            if (load == m_load)
+                finishLoad();
+        },
+        Qt::QueuedConnection);
 }
 
 void CodeTextView::finishLoad()
