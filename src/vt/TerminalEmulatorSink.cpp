@@ -344,15 +344,17 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
         m_emulator.m_lastGlyphLength = 1;
         p = q;
     }
-    if (m_ahead)
-        m_emulator.m_cursor = {m_row, m_column};
+    if (m_ahead) {
+        // Field by field: read as one, the two would wait for their separate stores.
+        m_emulator.m_cursor.row = m_row;
+        m_emulator.m_cursor.column = m_column;
+    }
 }
 
 bool TerminalEmulator::Sink::sgr(std::string_view params, uint16_t &penAttributes)
 {
     if (!TerminalSgr::apply(params, m_emulator.m_pen, penAttributes))
         return false;
-    m_emulator.m_pen.setAttrs(TerminalAttr::Faint | TerminalAttr::Conceal, penAttributes);
     m_penChanged = true;
     return true;
 }

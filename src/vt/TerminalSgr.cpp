@@ -205,6 +205,9 @@ bool apply(std::string_view params, TerminalCell &pen, uint16_t &penAttributes)
         while (i < count && args[size_t(i++)].more) {
         }
     }
+    // Set here, in the same store as the rest of the pen: a later write of some of its bytes
+    // would make the next read of the whole pen wait for both.
+    next.setAttrs(TerminalAttr::Faint | TerminalAttr::Conceal, attributes);
     pen = next;
     penAttributes = attributes;
     return true;

@@ -13,8 +13,9 @@ namespace TerminalSgr {
 // Applies the parameter list (as between CSI and m) to pen and returns true; or returns
 // false and leaves pen as it was when the list holds something read here differently from
 // libvterm or not at all (fonts, colon forms of colours, out-of-range numbers): such a list
-// is libvterm's to apply. Faint and conceal (which libvterm ignores) are not set in pen but
-// in penAttributes (TerminalAttr::Faint, Conceal), from their values before.
+// is libvterm's to apply. Faint and conceal (which libvterm ignores) are followed in
+// penAttributes (TerminalAttr::Faint, Conceal), from their values before, and pen gets them
+// from there.
 bool apply(std::string_view params, TerminalCell &pen, uint16_t &penAttributes);
 
 // SGR sequences that give libvterm's pen what pen holds (its faint, conceal and link

@@ -59,6 +59,43 @@ private Q_SLOTS:
             }
         }
     }
+
+    // Every character up to the emoji, in its own form and in the longer (overlong) ones:
+    // a plain character counts whole, only in its shortest form and only when all its
+    // bytes are there; anything else counts nothing.
+    void plainCharactersCountWholeInTheirShortestFormOnly()
+    {
+        const auto encode = [](char32_t ch, int length) {
+            QByteArray bytes(length, '\0');
+            for (int i = length - 1; i > 0; --i, ch >>= 6)
+                bytes[i] = char(0x80 | (ch & 0x3f));
+            bytes[0] = char(((0xff00 >> length) & 0xff) | ch);
+            return bytes;
+        };
+        int plain = 0;
+        for (char32_t ch = 0x80; ch < 0x20000; ++ch) {
+            const int shortest = ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
+            for (int length = shortest; length <= 4; ++length) {
+                const QByteArray bytes = encode(ch, length);
+                const char *const begin = bytes.constData();
+                const int expected =
+                    length == shortest && TerminalPlainText::isPlain(ch) ? length : 0;
+                plain += expected > 0;
+                QCOMPARE(TerminalPlainText::plainLength(begin, begin + length), expected);
+                QCOMPARE(TerminalPlainText::plainLength(begin, begin + length - 1), 0);
+                for (int cut = 1; cut < length; ++cut) {
+                    QByteArray broken = bytes;
+                    broken[cut] = 'a';
+                    QCOMPARE(TerminalPlainText::plainLength(broken.constData(),
+                                                            broken.constData() + length),
+                             0);
+                }
+            }
+        }
+        QCOMPARE(plain, 0x2ff - 0xa0 + 1 + 0x482 - 0x370 + 1 + 0x3096 - 0x3041 + 1 + 0x30ff -
+                            0x30a0 + 1 + 0x9fff - 0x4e00 + 1 + 0xd7a3 - 0xac00 + 1 + 0x1f64f -
+                            0x1f5fb + 1 + 0x1f6c5 - 0x1f680 + 1);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestTerminalPlainText)
