@@ -351,7 +351,7 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
     }
 }
 
-bool TerminalEmulator::Sink::sgr(std::string_view params, uint16_t &penAttributes)
+bool TerminalEmulator::Sink::sgr(const TerminalSgr::Params &params, uint16_t &penAttributes)
 {
     if (!TerminalSgr::apply(params, m_emulator.m_pen, penAttributes))
         return false;

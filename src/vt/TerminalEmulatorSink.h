@@ -18,7 +18,7 @@ public:
     void passThrough(const char *bytes, size_t length) override;
     void marks(const char *bytes, size_t length) override;
     void text(const char *bytes, size_t length) override;
-    bool sgr(std::string_view params, uint16_t &penAttributes) override;
+    bool sgr(const TerminalSgr::Params &params, uint16_t &penAttributes) override;
     void osc(std::string_view body) override;
     void repeat(long count) override;
     bool fillScreen() override;

@@ -5,51 +5,18 @@
 
 namespace {
 
-// One parameter as libvterm's parser keeps it: a number or none, and whether a ':'
-// follows it (a sub-parameter comes next).
-// (No default values: a list's sixteen are filled as it is read, for every SGR there is.)
-struct Arg {
-    int value; // -1: missing
-    bool more;
-};
+using TerminalSgr::Arg;
+using TerminalSgr::MaxArgs;
+using Args = std::array<Arg, MaxArgs>;
+
 constexpr Arg Missing{-1, false};
 
-// libvterm keeps at most 16; the stream filter never hands over more.
-constexpr int MaxArgs = 16;
 // Numbers with more digits are not read here (libvterm's arithmetic on them overflows).
-constexpr size_t MaxDigits = 9;
-
-// Splits the list; false when it has too many parameters or a number is too long.
-bool parse(std::string_view params, std::array<Arg, MaxArgs> &args, int &count)
-{
-    count = 0;
-    Arg arg = Missing;
-    size_t digits = 0;
-    for (const char c : params) {
-        if (c >= '0' && c <= '9') {
-            if (++digits > MaxDigits)
-                return false;
-            arg.value = (arg.value < 0 ? 0 : arg.value * 10) + (c - '0');
-        } else if (c == ';' || c == ':') {
-            if (count == MaxArgs)
-                return false;
-            arg.more = c == ':';
-            args[size_t(count++)] = arg;
-            arg = Missing;
-            digits = 0;
-        } else {
-            return false;
-        }
-    }
-    if (count == MaxArgs)
-        return false;
-    args[size_t(count++)] = arg;
-    return true;
-}
+constexpr int MaxDigits = 9;
 
 // 38 or 48 at args[at]: 5;n or 2;r;g;b, all separated by ';'. Returns the index of the
 // colour's last argument, or -1 for a form left to libvterm.
-int color(const std::array<Arg, MaxArgs> &args, int count, int at, uint32_t &target)
+int color(const Args &args, int count, int at, uint32_t &target)
 {
     const auto plain = [&](int i) {
         return i < count && !args[size_t(i)].more && args[size_t(i)].value >= 0 &&
@@ -97,12 +64,45 @@ void appendColor(std::string &out, uint32_t color, int base, int brightBase)
 
 namespace TerminalSgr {
 
-bool apply(std::string_view params, TerminalCell &pen, uint16_t &penAttributes)
+const char *read(const char *bytes, const char *limit, Params &params)
 {
-    std::array<Arg, MaxArgs> args;
+    // No default values: the kept parameters are filled as they are read.
     int count = 0;
-    if (!parse(params, args, count))
+    bool tooLong = false;
+    Arg arg = Missing;
+    int digits = 0;
+    const char *p = bytes;
+    for (; p < limit; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++digits > MaxDigits)
+                tooLong = true;
+            else
+                arg.value = (arg.value < 0 ? 0 : arg.value * 10) + (c - '0');
+        } else if (c == ';' || c == ':') {
+            arg.more = c == ':';
+            if (count < MaxArgs)
+                params.args[size_t(count)] = arg;
+            ++count;
+            arg = Missing;
+            digits = 0;
+        } else {
+            break;
+        }
+    }
+    if (count < MaxArgs)
+        params.args[size_t(count)] = arg;
+    params.count = count + 1;
+    params.tooLong = tooLong;
+    return p;
+}
+
+bool apply(const Params &params, TerminalCell &pen, uint16_t &penAttributes)
+{
+    if (params.count > MaxArgs || params.tooLong)
         return false;
+    const Args &args = params.args;
+    const int count = params.count;
     TerminalCell next = pen;
     uint16_t attributes = penAttributes;
     for (int i = 0; i < count;) {

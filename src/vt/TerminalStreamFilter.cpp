@@ -2,6 +2,7 @@
 
 #include "vt/TerminalCsiParts.h"
 #include "vt/TerminalPlainText.h"
+#include "vt/TerminalSgr.h"
 
 #include <QChar>
 #include <algorithm>
@@ -556,23 +557,21 @@ bool TerminalStreamFilter::quickSgr(Input &input, const char *esc)
 {
     const char *const start = esc + 2;
     const char *const limit = std::min(input.end, start + ptrdiff_t(MaxCsiParams));
-    const char *q = start;
-    int separators = 0;
-    for (; q < limit && *q >= '0' && *q <= ';'; ++q) // digits, ':' and ';'
-        separators += *q == ';' || *q == ':';
-    if (q == limit || *q != 'm' || separators > TerminalCsiParts::MaxSeparators)
+    // Read into parameters as the end is looked for: the sink takes them as they are.
+    TerminalSgr::Params params;
+    const char *const q = TerminalSgr::read(start, limit, params);
+    if (q == limit || *q != 'm' || params.count > TerminalCsiParts::MaxSeparators + 1)
         return false;
-    const std::string_view params(start, size_t(q - start));
     input.flush(esc); // what came before is drawn with the pen it had
     input.p = q + 1;
     m_afterCharacter = m_afterCharacterAtEscape;
-    // The list is read once: by the sink, or (for libvterm to read) by the modes.
+    // The list is read once more only when the sink leaves it to libvterm: by the modes.
     if (uint16_t attributes = m_modes.penAttributes(); input.sink.sgr(params, attributes)) {
         input.drop(input.p);
         m_modes.setPenAttributes(attributes);
         m_penAttributes = attributes; // the sink has them
     } else {
-        m_modes.sgr(params);
+        m_modes.sgr(std::string_view(start, size_t(q - start)));
     }
     reportModeChanges(input);
     return true;

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace TerminalSgr {
+struct Params;
+}
+
 // Reads the program's output ahead of libvterm and takes out what libvterm 0.1.4 gets wrong
 // or does not know:
 // - OSC strings (title, current folder, hyperlinks, clipboard, notifications) are collected
@@ -69,9 +73,10 @@ public:
         // Plain text in the ground state, drawn as it is, with CR and LF among it.
         virtual void text(const char *bytes, size_t length) { passThrough(bytes, length); }
         // A whole SGR (CSI params m) read in one piece while libvterm waits between
-        // sequences: true when the sink took it, with penAttributes (TerminalAttr::Faint and
-        // Conceal as they were) changed as the list says; false to pass it on to libvterm.
-        virtual bool sgr(std::string_view /*params*/, uint16_t & /*penAttributes*/)
+        // sequences, its parameters already split: true when the sink took it, with
+        // penAttributes (TerminalAttr::Faint and Conceal as they were) changed as the list
+        // says; false to pass it on to libvterm.
+        virtual bool sgr(const TerminalSgr::Params & /*params*/, uint16_t & /*penAttributes*/)
         {
             return false;
         }

@@ -350,6 +350,83 @@ private Q_SLOTS:
         }
     }
 
+    // The emulator reads an SGR that comes whole in one read itself, as it finds its end;
+    // split across reads, or one byte a read, it goes through libvterm's parser. Lists at
+    // the edges of what the emulator reads (empty parameters, colons, colours cut short,
+    // numbers too long, more parameters than libvterm keeps) must give the same pen.
+    void sgrAgreesWithLibvterm_data()
+    {
+        QTest::addColumn<QByteArray>("sgr");
+        for (const char *sgr : {"",
+                                ";",
+                                ";;",
+                                ";1",
+                                "1;",
+                                ";;4;",
+                                "0;;1",
+                                "38;5",
+                                "38;5;",
+                                "48;5",
+                                "38;2;1;2",
+                                "48;2;1;2;",
+                                "38;2",
+                                "38;",
+                                "38;5;256",
+                                "38;2;1;2;256",
+                                "38;2;1;2;3;1",
+                                "38:5:33",
+                                "38:2::1:2:3",
+                                "38:2:1:2:3",
+                                "38;5:4",
+                                "4:",
+                                ":",
+                                "::",
+                                "4:3;1",
+                                "4:0:1",
+                                "1:",
+                                "123456789",
+                                "1234567890",
+                                "31;0000000001",
+                                "00000000031",
+                                "1;2;3;4;5;7;9;21;22;23;24;25;27;28;29;8",
+                                "1;2;3;4;5;7;9;21;22;23;24;25;27;28;29;8;31",
+                                "31;32;33;34;35;36;37;90;91;92;93;94;95;96;97;41;42;43;44",
+                                "38;5;1;48;5;2;38;2;1;2;3;48;2;4;5;6;1",
+                                "1;;;;;;;;;;;;;;;;;;;;;;;;3",
+                                "10",
+                                "11;31",
+                                "2;38;5;8",
+                                "8;28;2",
+                                "53;58;5;4"})
+            QTest::addRow("%s", sgr) << QByteArray(sgr);
+    }
+    void sgrAgreesWithLibvterm()
+    {
+        QFETCH(QByteArray, sgr);
+        // A pen with everything set, so that what the list clears shows too.
+        const QByteArray before = "\x1b[1;2;3;4;5;7;8;9;31;44mA";
+        const QByteArray bytes = "\x1b[" + sgr + "mXXXXXXX\x1b[mY";
+        TerminalEmulator bytewise(2, 20);
+        bytewise.feed(before);
+        for (const char byte : bytes)
+            bytewise.feed(QByteArray(1, byte));
+        // Whole in one read, and cut in two at every byte.
+        for (qsizetype cut = 0; cut < bytes.size(); ++cut) {
+            TerminalEmulator emulator(2, 20);
+            emulator.feed(before);
+            emulator.feed(bytes.first(cut));
+            emulator.feed(bytes.sliced(cut));
+            for (int column = 0; column < 20; ++column) {
+                TerminalCell cell = cellAt(emulator, 0, column);
+                TerminalCell expected = cellAt(bytewise, 0, column);
+                const QByteArray at =
+                    "cut at " + QByteArray::number(cut) + " column " + QByteArray::number(column);
+                QVERIFY2(cell == expected, at.constData());
+            }
+            QCOMPARE(emulator.cursor(), bytewise.cursor());
+        }
+    }
+
     // Faint and conceal live with the rest of the pen: saved and restored with the cursor,
     // reset with it, kept by a reset that sets them again.
     void penAttributesFollowThePen_data()
