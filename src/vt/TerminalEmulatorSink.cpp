@@ -199,14 +199,16 @@ const char *TerminalEmulator::Sink::throughLibvterm(const char *p, const char *e
         vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
         const int room = m_emulator.m_screen->columns() - 1 - cursor.col;
         int width = 0;
-        const auto character = [&] { return q < end && *q != '\r' && *q != '\n'; };
+        int bytesUsed = 0;
+        const auto character = [&] {
+            return q < end && (bytesUsed = TerminalPlainText::characterLength(q, end)) > 0;
+        };
         while (character() && width <= room) {
-            const int bytesUsed = TerminalPlainText::length(q);
             width += TerminalPlainText::width(TerminalPlainText::decode(q, bytesUsed));
             q += bytesUsed;
         }
         if (character())
-            q += TerminalPlainText::length(q);
+            q += bytesUsed;
     }
     passThrough(p, size_t(q - p));
     return q;
@@ -252,11 +254,11 @@ void TerminalEmulator::Sink::nextLine()
 // move the cursor. Where libvterm may be waiting to wrap (after a character it wrote into
 // the last column, or a wide one into the last two, where it leaves its cursor), it writes
 // on to the next line as it knows. (libvterm's UTF-8 decoder is always between characters
-// here: the stream filter hands it only whole ones.)
-void TerminalEmulator::Sink::text(const char *bytes, size_t length)
+// here: the stream filter hands it only whole ones.) Each character is told plain or not
+// as it is written; the text ends before the first that is not.
+const char *TerminalEmulator::Sink::text(const char *bytes, const char *end, const char *readable)
 {
     const char *p = bytes;
-    const char *const end = bytes + length;
     TerminalScreen &screen = *m_emulator.m_screen;
     const int columns = screen.columns();
     const TerminalCell pen = m_emulator.m_pen;
@@ -267,6 +269,10 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
     // not at all), and line ends never come here.
     const bool wraps = m_emulator.m_filter->plainLineControls();
     while (p < end) {
+        const bool lineEnd = *p == '\r' || *p == '\n';
+        const int firstLength = lineEnd ? 0 : TerminalPlainText::characterLength(p, end);
+        if (lineEnd ? !wraps : firstLength == 0)
+            break; // not plain text
         if (!m_ahead && !takeCursor()) {
             p = throughLibvterm(p, end);
             continue;
@@ -281,7 +287,6 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
             ++p;
             continue;
         }
-        const int firstLength = TerminalPlainText::length(p);
         const int firstWidth = TerminalPlainText::width(TerminalPlainText::decode(p, firstLength));
         if (!wraps && m_column + firstWidth > columns - 1) {
             p = throughLibvterm(p, end);
@@ -301,7 +306,7 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
         while (q < end) {
             // ASCII in bulk: one cell a byte.
             const char *const stop = q + std::min<ptrdiff_t>(room - count, end - q);
-            if (const char *const asciiEnd = TerminalPlainText::printableEnd(q, stop, end);
+            if (const char *const asciiEnd = TerminalPlainText::printableEnd(q, stop, readable);
                 asciiEnd > q) {
                 ascii.write(cells + count, q, int(asciiEnd - q));
                 count += int(asciiEnd - q);
@@ -309,8 +314,10 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
                 q = asciiEnd;
             }
             if (q == end || static_cast<unsigned char>(*q) < 0x80)
-                break; // the end, a line end, or no room left
-            const int bytesUsed = TerminalPlainText::length(q);
+                break; // the end, a line end, a control, or no room left
+            const int bytesUsed = TerminalPlainText::plainLength(q, end);
+            if (bytesUsed == 0)
+                break; // not plain: the text ends here
             const char32_t ch = TerminalPlainText::decode(q, bytesUsed);
             const int width = TerminalPlainText::width(ch);
             if (count + width > room)
@@ -349,6 +356,7 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
         m_emulator.m_cursor.row = m_row;
         m_emulator.m_cursor.column = m_column;
     }
+    return p;
 }
 
 bool TerminalEmulator::Sink::sgr(const TerminalSgr::Params &params, uint16_t &penAttributes)

@@ -17,7 +17,7 @@ public:
 
     void passThrough(const char *bytes, size_t length) override;
     void marks(const char *bytes, size_t length) override;
-    void text(const char *bytes, size_t length) override;
+    const char *text(const char *bytes, const char *end, const char *readable) override;
     bool sgr(const TerminalSgr::Params &params, uint16_t &penAttributes) override;
     void osc(std::string_view body) override;
     void repeat(long count) override;
@@ -41,8 +41,8 @@ private:
     // The sink takes over the cursor from libvterm; false while libvterm may be waiting to
     // wrap (its cursor in the last two columns), which it alone knows.
     bool takeCursor();
-    // Text up to the next line end, or a line end, through libvterm (which may be waiting
-    // to wrap); returns where it stopped.
+    // Plain text up to the next line end, or a line end, through libvterm (which may be
+    // waiting to wrap); returns where it stopped.
     const char *throughLibvterm(const char *p, const char *end);
     void carriageReturn();
     void lineFeed();

@@ -146,4 +146,12 @@ inline int plainLength(const char *bytes, const char *end)
     return (ch >= 0x1f5fb && ch <= 0x1f64f) || (ch >= 0x1f680 && ch <= 0x1f6c5) ? 4 : 0;
 }
 
+// The length of the plain character at bytes (1 for printable ASCII), or 0 when it is not
+// one or does not end before end.
+inline int characterLength(const char *bytes, const char *end)
+{
+    const auto lead = static_cast<unsigned char>(*bytes);
+    return lead >= 0x20 && lead < 0x7f ? 1 : plainLength(bytes, end);
+}
+
 } // namespace TerminalPlainText

@@ -149,6 +149,22 @@ void TerminalStreamFilter::ground(Input &input)
     escapeInGround(input);
 }
 
+// Whether a run of plain text worth handing over starts at q, before spanEnd: MinTextRun
+// bytes of printable ASCII, or a line end that only moves the cursor.
+bool TerminalStreamFilter::startsTextRun(const char *q, const char *spanEnd) const
+{
+    if (spanEnd - q >= MinTextRun) {
+        bool printable = true;
+        for (ptrdiff_t i = 0; i < MinTextRun; ++i) {
+            const auto c = static_cast<unsigned char>(q[i]);
+            printable = printable && c >= 0x20 && c < Del;
+        }
+        if (printable)
+            return true;
+    }
+    return (*q == '\r' || *q == '\n') && m_modes.plainLineControls();
+}
+
 // Text and controls up to spanEnd (the next ESC or the end).
 void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
 {
@@ -158,8 +174,7 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
         // Line ends are worth handing over alone: libvterm would have to catch up first.
         if (run && (at - run >= MinTextRun || lineEnds) && m_modes.plainText()) {
             input.flush(run);
-            input.sink.text(run, size_t(at - run));
-            input.drop(at);
+            input.drop(input.sink.text(run, at, input.end));
         }
         run = nullptr;
         lineEnds = false;
@@ -167,6 +182,15 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
     const char *q = input.p;
     while (q < spanEnd) {
         if (!m_modes.singleShift()) {
+            // Text that is surely long enough, or a line end, the sink reads as it writes it:
+            // it ends where the run would have ended here.
+            if (!run && startsTextRun(q, spanEnd) && m_modes.plainText()) {
+                input.flush(q);
+                q = input.sink.text(q, spanEnd, input.end);
+                input.drop(q);
+                m_afterCharacter = q[-1] != '\r' && q[-1] != '\n';
+                continue;
+            }
             if (const char *const printable =
                     TerminalPlainText::printableEnd(q, spanEnd, input.end);
                 printable != q) {

@@ -54,7 +54,8 @@ struct Params;
 //
 // It also finds runs of plain text (TerminalPlainText) written while nothing changes how
 // they are drawn (character set ASCII, no insert mode, no side margins, no protected pen)
-// and hands them to Sink::text, with the carriage returns and line feeds among them while
+// and hands them to Sink::text (which finds the end of a run that starts with enough ASCII
+// itself, as it writes it), with the carriage returns and line feeds among them while
 // those only move the cursor (TerminalModes::plainLineControls), and offers each SGR read
 // whole to Sink::sgr: the emulator writes most of such text itself instead of letting
 // libvterm handle it one character at a time, and sets its pen without libvterm.
@@ -70,8 +71,12 @@ public:
         virtual void passThrough(const char *bytes, size_t length) = 0;
         // Whole combining marks, nothing else, for the character written last.
         virtual void marks(const char *bytes, size_t length) { passThrough(bytes, length); }
-        // Plain text in the ground state, drawn as it is, with CR and LF among it.
-        virtual void text(const char *bytes, size_t length) { passThrough(bytes, length); }
+        // Plain text in the ground state, drawn as it is, with CR and LF among it while
+        // TerminalModes::plainLineControls: from bytes on, before end, as far as it is plain
+        // (TerminalPlainText; a character cut short by end is not), read and written in one
+        // pass; returns where it stopped. It starts with a plain character or such a line
+        // end. Bytes up to readable (end or later) may be read but are never taken.
+        virtual const char *text(const char *bytes, const char *end, const char *readable) = 0;
         // A whole SGR (CSI params m) read in one piece while libvterm waits between
         // sequences, its parameters already split: true when the sink took it, with
         // penAttributes (TerminalAttr::Faint and Conceal as they were) changed as the list
@@ -125,6 +130,7 @@ private:
     // One state each: they read from input.p on and leave it past what they took.
     void ground(Input &input);
     void groundText(Input &input, const char *spanEnd);
+    bool startsTextRun(const char *q, const char *spanEnd) const;
     void escapeInGround(Input &input);
     void heldUtf8(Input &input);
     void holdSplit(Input &input, const char *from, int length);

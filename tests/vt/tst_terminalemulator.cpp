@@ -427,6 +427,72 @@ private Q_SLOTS:
         }
     }
 
+    // Plain text that starts a run is read by the emulator as it writes it, and the run ends
+    // at the first byte that is not plain. Runs that end in every way (a control, invalid or
+    // overlong UTF-8, a character that is not plain, a character cut by the end of a read),
+    // wide characters at the margin, and text where line ends and the last column are left
+    // to libvterm, whole, cut at every byte and one byte a read, must give the same screen.
+    void textAgreesWithLibvterm_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ASCII and line ends")
+            << QByteArray("abcdefgh\r\nijkl\rmn\nopqrstuvwxyz0123456789");
+        QTest::newRow("wide characters")
+            << QByteArray("abcd日本語テキスト表示한국어🙂🚀 Ωmega Grüße");
+        QTest::newRow("wide character at the margin")
+            << QByteArray("\x1b[1;15Habcd日本語efgh\x1b[2;16Habcd🙂xy\x1b[3;17Habc日");
+        QTest::newRow("last column") << QByteArray("\x1b[1;17Habcdefgh\x1b[2;18Habcd\r\nefgh");
+        QTest::newRow("controls") << QByteArray("abcd\bef\tghij\aklmn\x7fopqr\x0e"
+                                                "abcd\x0f"
+                                                "abcd");
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("abcd\xff"
+                          "efgh\xfeijkl\x80mnop\xc3qrst\xe6\x97uvwx\xf0\x9f\x99yz");
+        QTest::newRow("overlong and out of range")
+            << QByteArray("abcd\xc0\xaf"
+                          "efgh\xe0\x80\xafijkl\xed\xa0\x80mnop\xf4\x90\x80\x80qrst");
+        QTest::newRow("C1 controls") << QByteArray("abcd\xc2\x85"
+                                                   "efgh\xc2\x9bijkl");
+        QTest::newRow("characters that are not plain")
+            << QByteArray("abcde\u0301fgh\u2603ijkl\u20acmnop\U0001f600qrst\u00adu");
+        QTest::newRow("no autowrap") << QByteArray("\x1b[?7labcdefghijklmnopqrstuvwxyz\r\nabcd");
+        QTest::newRow("scrolling region")
+            << QByteArray("\x1b[1;2rabcdefgh\r\nijklmnopqrstuvwxyz012\r\nabcd\nefgh");
+        QTest::newRow("new line mode") << QByteArray("\x1b[20habcdefgh\rijkl\nmnop");
+        QTest::newRow("scrolling")
+            << QByteArray("abcd\r\nefgh\r\nijkl\r\nmnop\r\nqrst日本語語語語語語語語語");
+    }
+    void textAgreesWithLibvterm()
+    {
+        QFETCH(QByteArray, bytes);
+        constexpr int Rows = 3, Columns = 20;
+        TerminalEmulator bytewise(Rows, Columns);
+        for (const char byte : bytes)
+            bytewise.feed(QByteArray(1, byte));
+        // Whole in one read, and cut in two at every byte.
+        for (qsizetype cut = 0; cut < bytes.size(); ++cut) {
+            TerminalEmulator emulator(Rows, Columns);
+            emulator.feed(bytes.first(cut));
+            emulator.feed(bytes.sliced(cut));
+            const QByteArray where = "cut at " + QByteArray::number(cut);
+            QVERIFY2(emulator.cursor() == bytewise.cursor(), where.constData());
+            for (int row = 0; row < Rows; ++row) {
+                for (int column = 0; column < Columns; ++column) {
+                    TerminalCell cell = cellAt(emulator, row, column);
+                    TerminalCell expected = cellAt(bytewise, row, column);
+                    const QByteArray at = where + " row " + QByteArray::number(row) + " column " +
+                                          QByteArray::number(column);
+                    // Cluster ids depend on the order of arrival: compare the text.
+                    QVERIFY2(emulator.screen().cellText(cell) ==
+                                 bytewise.screen().cellText(expected),
+                             at.constData());
+                    cell.ch = expected.ch = 0;
+                    QVERIFY2(cell == expected, at.constData());
+                }
+            }
+        }
+    }
+
     // Faint and conceal live with the rest of the pen: saved and restored with the cursor,
     // reset with it, kept by a reset that sets them again.
     void penAttributesFollowThePen_data()
