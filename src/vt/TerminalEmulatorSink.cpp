@@ -315,10 +315,10 @@ const char *TerminalEmulator::Sink::text(const char *bytes, const char *end, con
             }
             if (q == end || static_cast<unsigned char>(*q) < 0x80)
                 break; // the end, a line end, a control, or no room left
-            const int bytesUsed = TerminalPlainText::plainLength(q, end);
+            char32_t ch;
+            const int bytesUsed = TerminalPlainText::plainCharacter(q, end, ch);
             if (bytesUsed == 0)
                 break; // not plain: the text ends here
-            const char32_t ch = TerminalPlainText::decode(q, bytesUsed);
             const int width = TerminalPlainText::width(ch);
             if (count + width > room)
                 break;

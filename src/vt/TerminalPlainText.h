@@ -113,12 +113,12 @@ inline char32_t decode(const char *bytes, int length)
     }
 }
 
-// The length of the plain UTF-8 character at bytes (2 to 4), or 0 when it is not one or
-// does not end before end. An overlong form is not a character (libvterm shows U+FFFD for
-// it); every plain character lies above the range of the shorter forms, so the ranges of
-// each length turn those away too. (Each length on its own: the stream filter runs this
-// for every character beyond ASCII.)
-inline int plainLength(const char *bytes, const char *end)
+// The length of the plain UTF-8 character at bytes (2 to 4), with its code in ch, or 0 when
+// it is not one or does not end before end. An overlong form is not a character (libvterm
+// shows U+FFFD for it); every plain character lies above the range of the shorter forms, so
+// the ranges of each length turn those away too. (Each length on its own: this runs for
+// every character beyond ASCII.)
+inline int plainCharacter(const char *bytes, const char *end, char32_t &ch)
 {
     const auto at = [bytes](int i) { return char32_t(static_cast<unsigned char>(bytes[i])); };
     const auto continues = [&](int i) { return (at(i) & 0xc0) == 0x80; };
@@ -128,13 +128,13 @@ inline int plainLength(const char *bytes, const char *end)
     if (lead < 0xe0) {
         if (end - bytes < 2 || !continues(1))
             return 0;
-        const char32_t ch = (lead & 0x1f) << 6 | (at(1) & 0x3f);
+        ch = (lead & 0x1f) << 6 | (at(1) & 0x3f);
         return (ch >= 0xa0 && ch <= 0x2ff) || (ch >= 0x370 && ch <= 0x482) ? 2 : 0;
     }
     if (lead < 0xf0) {
         if (end - bytes < 3 || !continues(1) || !continues(2))
             return 0;
-        const char32_t ch = (lead & 0x0f) << 12 | (at(1) & 0x3f) << 6 | (at(2) & 0x3f);
+        ch = (lead & 0x0f) << 12 | (at(1) & 0x3f) << 6 | (at(2) & 0x3f);
         return (ch >= 0x3041 && ch <= 0x3096) || (ch >= 0x30a0 && ch <= 0x30ff) ||
                        (ch >= 0x4e00 && ch <= 0x9fff) || (ch >= 0xac00 && ch <= 0xd7a3)
                    ? 3
@@ -142,8 +142,15 @@ inline int plainLength(const char *bytes, const char *end)
     }
     if (end - bytes < 4 || !continues(1) || !continues(2) || !continues(3))
         return 0;
-    const char32_t ch = (at(1) & 0x3f) << 12 | (at(2) & 0x3f) << 6 | (at(3) & 0x3f); // lead 0xf0
+    ch = (at(1) & 0x3f) << 12 | (at(2) & 0x3f) << 6 | (at(3) & 0x3f); // lead 0xf0
     return (ch >= 0x1f5fb && ch <= 0x1f64f) || (ch >= 0x1f680 && ch <= 0x1f6c5) ? 4 : 0;
+}
+
+// The length of the plain UTF-8 character at bytes, as plainCharacter.
+inline int plainLength(const char *bytes, const char *end)
+{
+    char32_t ch;
+    return plainCharacter(bytes, end, ch);
 }
 
 // The length of the plain character at bytes (1 for printable ASCII), or 0 when it is not

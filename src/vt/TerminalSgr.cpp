@@ -9,8 +9,6 @@ using TerminalSgr::Arg;
 using TerminalSgr::MaxArgs;
 using Args = std::array<Arg, MaxArgs>;
 
-constexpr Arg Missing{-1, false};
-
 // Numbers with more digits are not read here (libvterm's arithmetic on them overflows).
 constexpr int MaxDigits = 9;
 
@@ -69,30 +67,23 @@ const char *read(const char *bytes, const char *limit, Params &params)
     // No default values: the kept parameters are filled as they are read.
     int count = 0;
     bool tooLong = false;
-    Arg arg = Missing;
-    int digits = 0;
     const char *p = bytes;
-    for (; p < limit; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            if (++digits > MaxDigits)
-                tooLong = true;
-            else
-                arg.value = (arg.value < 0 ? 0 : arg.value * 10) + (c - '0');
-        } else if (c == ';' || c == ':') {
-            arg.more = c == ':';
-            if (count < MaxArgs)
-                params.args[size_t(count)] = arg;
-            ++count;
-            arg = Missing;
-            digits = 0;
-        } else {
+    for (;;) {
+        // The number in one run (unsigned: a long one wraps harmlessly before it is refused).
+        const char *const digits = p;
+        uint32_t value = 0;
+        for (; p < limit && *p >= '0' && *p <= '9'; ++p)
+            value = value * 10 + uint32_t(*p - '0');
+        tooLong = tooLong || p - digits > MaxDigits;
+        const bool separator = p < limit && (*p == ';' || *p == ':');
+        if (count < MaxArgs)
+            params.args[size_t(count)] = {p == digits ? -1 : int(value), separator && *p == ':'};
+        ++count;
+        if (!separator)
             break;
-        }
+        ++p;
     }
-    if (count < MaxArgs)
-        params.args[size_t(count)] = arg;
-    params.count = count + 1;
+    params.count = count;
     params.tooLong = tooLong;
     return p;
 }
