@@ -21,6 +21,28 @@ QString cellText(const TerminalEmulator &emulator, int row, int column)
     return QString::fromUcs4(text.data(), qsizetype(text.size()));
 }
 
+// Where two emulators' screens first differ (the cursor or a cell), after `where`; empty when
+// they agree. Cluster ids depend on the order of arrival: clusters compare by their text.
+QByteArray screenDifference(const TerminalEmulator &emulator, const TerminalEmulator &expected,
+                            const QByteArray &where)
+{
+    if (!(emulator.cursor() == expected.cursor()))
+        return where + " cursor";
+    for (int row = 0; row < expected.screen().rows(); ++row) {
+        for (int column = 0; column < expected.screen().columns(); ++column) {
+            TerminalCell cell = cellAt(emulator, row, column);
+            TerminalCell wanted = cellAt(expected, row, column);
+            const bool same =
+                emulator.screen().cellText(cell) == expected.screen().cellText(wanted);
+            cell.ch = wanted.ch = 0;
+            if (!same || !(cell == wanted))
+                return where + " row " + QByteArray::number(row) + " column " +
+                       QByteArray::number(column);
+        }
+    }
+    return {};
+}
+
 // Which of a cursor move's two numbers mixedOutput picks first.
 enum class PickOrder { ColumnFirst, RowFirst };
 
@@ -474,22 +496,9 @@ private Q_SLOTS:
             TerminalEmulator emulator(Rows, Columns);
             emulator.feed(bytes.first(cut));
             emulator.feed(bytes.sliced(cut));
-            const QByteArray where = "cut at " + QByteArray::number(cut);
-            QVERIFY2(emulator.cursor() == bytewise.cursor(), where.constData());
-            for (int row = 0; row < Rows; ++row) {
-                for (int column = 0; column < Columns; ++column) {
-                    TerminalCell cell = cellAt(emulator, row, column);
-                    TerminalCell expected = cellAt(bytewise, row, column);
-                    const QByteArray at = where + " row " + QByteArray::number(row) + " column " +
-                                          QByteArray::number(column);
-                    // Cluster ids depend on the order of arrival: compare the text.
-                    QVERIFY2(emulator.screen().cellText(cell) ==
-                                 bytewise.screen().cellText(expected),
-                             at.constData());
-                    cell.ch = expected.ch = 0;
-                    QVERIFY2(cell == expected, at.constData());
-                }
-            }
+            const QByteArray differs =
+                screenDifference(emulator, bytewise, "cut at " + QByteArray::number(cut));
+            QVERIFY2(differs.isEmpty(), differs.constData());
         }
     }
 
@@ -776,22 +785,9 @@ private Q_SLOTS:
                 bytewise.feed(QByteArrayView(bytes).sliced(at, end - at));
                 at = end;
             }
-            const QByteArray where = "seed " + QByteArray::number(seed);
-            QVERIFY2(emulator.cursor() == bytewise.cursor(), where.constData());
-            for (int row = 0; row < Rows; ++row) {
-                for (int column = 0; column < Columns; ++column) {
-                    TerminalCell cell = cellAt(emulator, row, column);
-                    TerminalCell expected = cellAt(bytewise, row, column);
-                    const QByteArray at = where + " row " + QByteArray::number(row) + " column " +
-                                          QByteArray::number(column);
-                    // Cluster ids depend on the order of arrival: compare the text.
-                    QVERIFY2(emulator.screen().cellText(cell) ==
-                                 bytewise.screen().cellText(expected),
-                             at.constData());
-                    cell.ch = expected.ch = 0;
-                    QVERIFY2(cell == expected, at.constData());
-                }
-            }
+            const QByteArray differs =
+                screenDifference(emulator, bytewise, "seed " + QByteArray::number(seed));
+            QVERIFY2(differs.isEmpty(), differs.constData());
         }
     }
 
