@@ -200,11 +200,12 @@ const char *TerminalEmulator::Sink::throughLibvterm(const char *p, const char *e
         const int room = m_emulator.m_screen->columns() - 1 - cursor.col;
         int width = 0;
         int bytesUsed = 0;
+        char32_t ch = 0;
         const auto character = [&] {
-            return q < end && (bytesUsed = TerminalPlainText::characterLength(q, end)) > 0;
+            return q < end && (bytesUsed = TerminalPlainText::plainAt(q, end, ch)) > 0;
         };
         while (character() && width <= room) {
-            width += TerminalPlainText::width(TerminalPlainText::decode(q, bytesUsed));
+            width += TerminalPlainText::width(ch);
             q += bytesUsed;
         }
         if (character())
@@ -270,7 +271,8 @@ const char *TerminalEmulator::Sink::text(const char *bytes, const char *end, con
     const bool wraps = m_emulator.m_filter->plainLineControls();
     while (p < end) {
         const bool lineEnd = *p == '\r' || *p == '\n';
-        const int firstLength = lineEnd ? 0 : TerminalPlainText::characterLength(p, end);
+        char32_t first = 0;
+        const int firstLength = lineEnd ? 0 : TerminalPlainText::plainAt(p, end, first);
         if (lineEnd ? !wraps : firstLength == 0)
             break; // not plain text
         if (!m_ahead && !takeCursor()) {
@@ -287,7 +289,7 @@ const char *TerminalEmulator::Sink::text(const char *bytes, const char *end, con
             ++p;
             continue;
         }
-        const int firstWidth = TerminalPlainText::width(TerminalPlainText::decode(p, firstLength));
+        const int firstWidth = TerminalPlainText::width(first);
         if (!wraps && m_column + firstWidth > columns - 1) {
             p = throughLibvterm(p, end);
             continue;

@@ -15,12 +15,25 @@
 // itself. (Inline: these run for every byte of output.)
 namespace TerminalPlainText {
 
+// The plain characters by the length of their UTF-8 form: two, three and four bytes. Each
+// range lies above the largest character of the shorter forms.
+inline bool plainOfTwo(char32_t ch)
+{
+    return (ch >= 0xa0 && ch <= 0x2ff) || (ch >= 0x370 && ch <= 0x482);
+}
+inline bool plainOfThree(char32_t ch)
+{
+    return (ch >= 0x3041 && ch <= 0x3096) || (ch >= 0x30a0 && ch <= 0x30ff) ||
+           (ch >= 0x4e00 && ch <= 0x9fff) || (ch >= 0xac00 && ch <= 0xd7a3);
+}
+inline bool plainOfFour(char32_t ch)
+{
+    return (ch >= 0x1f5fb && ch <= 0x1f64f) || (ch >= 0x1f680 && ch <= 0x1f6c5);
+}
+
 inline bool isPlain(char32_t ch)
 {
-    return (ch >= 0xa0 && ch <= 0x2ff) || (ch >= 0x370 && ch <= 0x482) ||
-           (ch >= 0x3041 && ch <= 0x3096) || (ch >= 0x30a0 && ch <= 0x30ff) ||
-           (ch >= 0x4e00 && ch <= 0x9fff) || (ch >= 0xac00 && ch <= 0xd7a3) ||
-           (ch >= 0x1f5fb && ch <= 0x1f64f) || (ch >= 0x1f680 && ch <= 0x1f6c5);
+    return plainOfTwo(ch) || plainOfThree(ch) || plainOfFour(ch);
 }
 
 inline int width(char32_t ch)
@@ -129,21 +142,18 @@ inline int plainCharacter(const char *bytes, const char *end, char32_t &ch)
         if (end - bytes < 2 || !continues(1))
             return 0;
         ch = (lead & 0x1f) << 6 | (at(1) & 0x3f);
-        return (ch >= 0xa0 && ch <= 0x2ff) || (ch >= 0x370 && ch <= 0x482) ? 2 : 0;
+        return plainOfTwo(ch) ? 2 : 0;
     }
     if (lead < 0xf0) {
         if (end - bytes < 3 || !continues(1) || !continues(2))
             return 0;
         ch = (lead & 0x0f) << 12 | (at(1) & 0x3f) << 6 | (at(2) & 0x3f);
-        return (ch >= 0x3041 && ch <= 0x3096) || (ch >= 0x30a0 && ch <= 0x30ff) ||
-                       (ch >= 0x4e00 && ch <= 0x9fff) || (ch >= 0xac00 && ch <= 0xd7a3)
-                   ? 3
-                   : 0;
+        return plainOfThree(ch) ? 3 : 0;
     }
     if (end - bytes < 4 || !continues(1) || !continues(2) || !continues(3))
         return 0;
     ch = (at(1) & 0x3f) << 12 | (at(2) & 0x3f) << 6 | (at(3) & 0x3f); // lead 0xf0
-    return (ch >= 0x1f5fb && ch <= 0x1f64f) || (ch >= 0x1f680 && ch <= 0x1f6c5) ? 4 : 0;
+    return plainOfFour(ch) ? 4 : 0;
 }
 
 // The length of the plain UTF-8 character at bytes, as plainCharacter.
@@ -153,12 +163,16 @@ inline int plainLength(const char *bytes, const char *end)
     return plainCharacter(bytes, end, ch);
 }
 
-// The length of the plain character at bytes (1 for printable ASCII), or 0 when it is not
-// one or does not end before end.
-inline int characterLength(const char *bytes, const char *end)
+// The length of the plain character at bytes (1 for printable ASCII), with its code in ch,
+// or 0 when it is not one or does not end before end.
+inline int plainAt(const char *bytes, const char *end, char32_t &ch)
 {
     const auto lead = static_cast<unsigned char>(*bytes);
-    return lead >= 0x20 && lead < 0x7f ? 1 : plainLength(bytes, end);
+    if (lead >= 0x20 && lead < 0x7f) {
+        ch = lead;
+        return 1;
+    }
+    return plainCharacter(bytes, end, ch);
 }
 
 } // namespace TerminalPlainText
