@@ -153,15 +153,9 @@ void TerminalStreamFilter::ground(Input &input)
 // bytes of printable ASCII, or a line end that only moves the cursor.
 bool TerminalStreamFilter::startsTextRun(const char *q, const char *spanEnd) const
 {
-    if (spanEnd - q >= MinTextRun) {
-        bool printable = true;
-        for (ptrdiff_t i = 0; i < MinTextRun; ++i) {
-            const auto c = static_cast<unsigned char>(q[i]);
-            printable = printable && c >= 0x20 && c < Del;
-        }
-        if (printable)
-            return true;
-    }
+    if (spanEnd - q >= MinTextRun &&
+        TerminalPlainText::printableEnd(q, q + MinTextRun) == q + MinTextRun)
+        return true;
     return (*q == '\r' || *q == '\n') && m_modes.plainLineControls();
 }
 
